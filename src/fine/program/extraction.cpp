@@ -11,15 +11,10 @@
 #include "fine/mesh/feature_scale.h"
 #include "fine/mesh/master_grading.h"
 #include "fine/mesh/middle_grading.h"
+#include "fine/program/kernel_floor.h"
 #include "fine/solve/window_rows.h"
 
 namespace {
-
-/// The relative error of a level's own matrix from its far field and solves, in proportion to
-/// the diagonal entries.
-double level_floor(const LevelSettings& settings) {
-  return settings.highest_degree >= 12 ? 3e-7 : 3e-6;
-}
 
 /// The level after m: about 1.4 times finer, so that each level costs about twice the last.
 int32_t next_level(int32_t m) {
@@ -34,20 +29,54 @@ double expected_panels(int32_t m, int32_t before, double panels_before) {
   return panels_before * ratio * ratio;
 }
 
-/// The kernels' share of a level's error, relative to the diagonal entries: the largest bound of
-/// the fits of the layers the faces lie in (each bounds the kernel's error relative to the
-/// potential of a point charge in the weaker medium, and so a capacitance's).
-double kernel_floor(const LayeredKernel& kernel, const SolveFaces& faces) {
-  std::vector<int32_t> layers;
-  for (const FaceMedium& face : faces.medium) layers.push_back(face.layer);
-  std::sort(layers.begin(), layers.end());
-  layers.erase(std::unique(layers.begin(), layers.end()), layers.end());
-  kernel.make_pairs(layers);
-  double largest = 0.0;
-  for (int32_t source : layers) {
-    for (int32_t target : layers) largest = std::max(largest, kernel.pair(source, target).error);
+/// Level m's line of the report.
+LevelReport report_of(int32_t m, const LevelResult& result, double seconds, double change) {
+  return {m,
+          static_cast<int64_t>(result.mesh.panels.size()),
+          result.near_entries + result.far_links,
+          result.iterations,
+          seconds,
+          change,
+          result.bytes};
+}
+
+/// A first fit whose term on the smallest counted entry takes more than a quarter of the accuracy
+/// (five times the bound kernel_tolerance_for_matrix wants) is made again; below that the estimate
+/// has room enough, and a tighter fit of many layers costs time.
+constexpr double kRefitAbove = 5.0;
+
+/// Whether the first level's matrix asks for a tighter fit than the kernels' (whose share of
+/// `floor` is `fitted`): if it does and a tighter fit lowers that share, the kernels are fitted
+/// again and the floor set anew.
+bool refit_kernels(const FineOptions& options, const std::vector<double>& capacitance,
+                   int32_t conductors, const SolveFaces& faces, double fitted,
+                   std::unique_ptr<LayeredKernel>* kernel, double* floor) {
+  const double wanted =
+      kernel_tolerance_for_matrix(options.accuracy, capacitance, conductors, options.masters);
+  if (!(fitted > kRefitAbove * wanted)) return false;
+  std::unique_ptr<LayeredKernel> tighter(new LayeredKernel(faces.stack, wanted));
+  const double tighter_share = kernel_floor(*tighter, faces);
+  if (!(tighter_share < fitted)) return false;
+  *floor += tighter_share - fitted;
+  *kernel = std::move(tighter);
+  return true;
+}
+
+/// The feature scale of each face. In a stack, faces are cut at every layer boundary and around
+/// every piece: long, thin faces whose middles need no segments of their width, and strips graded
+/// as the whole sides they come from (system->middle). A uniform medium cuts nothing: it is
+/// meshed as in vacuum. With master nets, the faces away from them are meshed more coarsely.
+std::vector<double> face_features(const SolveFaces& faces, const std::vector<int32_t>& masters,
+                                  int32_t conductors, LevelSystem* system) {
+  // Dielectric pieces belong to no conductor: no piece is a detail of another's surface.
+  std::vector<uint32_t> owner = faces.structure.conductor_of_panel;
+  for (uint32_t& conductor : owner) {
+    if (conductor == faces.no_conductor) conductor = kNoConductor;
   }
-  return largest;
+  if (!faces.uniform) system->middle = middle_grading(faces.structure.panels, owner);
+  return master_graded_scales(faces.structure.panels, owner, masters, conductors,
+                              faces.uniform ? feature_scales(faces.structure.panels, owner)
+                                            : whole_feature_scales(system->middle));
 }
 
 /// With VORNAX_LEVEL_ROWS=1, each level's computed rows on standard error (in Cap.txt's unit),
@@ -82,8 +111,6 @@ LevelSettings level_settings_for(double accuracy, int32_t threads, InstructionSe
   return settings;
 }
 
-double kernel_tolerance_for(double accuracy) { return 0.02 * accuracy; }
-
 FineResult extract_fine(const FineStructure& structure, const FineOptions& options) {
   FineResult outcome;
   const int32_t conductors = static_cast<int32_t>(structure.conductors.size());
@@ -92,38 +119,31 @@ FineResult extract_fine(const FineStructure& structure, const FineOptions& optio
   settings.share = options.share;
   const SolveFaces faces = solve_faces(structure, options.permittivity);
   std::unique_ptr<LayeredKernel> kernel;
-  double floor = level_floor(settings);
+  double floor = level_floor(settings), fitted = 0.0;
   if (!faces.uniform) {
     kernel.reset(new LayeredKernel(faces.stack, kernel_tolerance_for(options.accuracy)));
-    floor += kernel_floor(*kernel, faces);
+    fitted = kernel_floor(*kernel, faces);
+    floor += fitted;
   }
   LevelSystem system{&faces, kernel.get(), options.masters, {}};
   outcome.rows = options.masters;
   if (outcome.rows.empty()) {
     for (int32_t k = 0; k < conductors; ++k) outcome.rows.push_back(k);
   }
-  // Dielectric pieces belong to no conductor: no piece is a detail of another's surface.
-  std::vector<uint32_t> owner = faces.structure.conductor_of_panel;
-  for (uint32_t& conductor : owner) {
-    if (conductor == faces.no_conductor) conductor = kNoConductor;
-  }
-  // In a stack, faces are cut at every layer boundary and around every piece: long, thin faces
-  // whose middles need no segments of their width, and strips graded as the whole sides they
-  // come from. A uniform medium cuts nothing: it is meshed as in vacuum.
-  if (!faces.uniform) system.middle = middle_grading(faces.structure.panels, owner);
-  // With master nets, the faces away from them are meshed more coarsely.
-  const std::vector<double> feature =
-      master_graded_scales(faces.structure.panels, owner, options.masters, conductors,
-                           faces.uniform ? feature_scales(faces.structure.panels, owner)
-                                         : whole_feature_scales(system.middle));
+  const std::vector<double> feature = face_features(faces, options.masters, conductors, &system);
   std::vector<int32_t> levels;
   std::vector<std::vector<double>> matrices;
   LevelResult previous;
+  bool has_previous = false;
+  // The first level of a stack tells how tight the fit must be (kernel_tolerance_for_matrix);
+  // where it must be tighter, the kernels are fitted again and level 1 solved again under them,
+  // starting from the charges of the first solve, so that every level has the same kernels.
+  bool fit_checked = faces.uniform;
   for (int32_t m = 1;; m = next_level(m)) {
     if (options.starting) options.starting(m);
     auto start = std::chrono::steady_clock::now();
     LevelResult result = solve_level(faces.structure, feature, m, settings,
-                                     levels.empty() ? nullptr : &previous, &system);
+                                     has_previous ? &previous : nullptr, &system);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.converged) {
@@ -131,20 +151,27 @@ FineResult extract_fine(const FineStructure& structure, const FineOptions& optio
       outcome.failed_level = m;
       return outcome;
     }
-    levels.push_back(m);
     if (structure.medium.window_grounded)
       close_window_rows(outcome.rows, conductors, structure.medium.window_net, result.capacitance);
+    if (!fit_checked) {
+      fit_checked = true;
+      if (refit_kernels(options, result.capacitance, conductors, faces, fitted, &kernel, &floor)) {
+        system.kernel = kernel.get();
+        outcome.levels.push_back(report_of(m, result, seconds, -1.0));
+        if (options.finished) options.finished(outcome.levels.back());
+        previous = std::move(result);
+        has_previous = true;
+        m = 0;  // next_level(0) is 1
+        continue;
+      }
+    }
+    levels.push_back(m);
     matrices.push_back(result.capacitance);
     print_level_rows(structure, m, outcome.rows, result.capacitance);
     outcome.estimate = estimate_convergence(levels, matrices, conductors, floor, options.masters);
-    LevelReport report{
-        m,
-        static_cast<int64_t>(result.mesh.panels.size()),
-        result.near_entries + result.far_links,
-        result.iterations,
-        seconds,
-        levels.size() < 2 ? -1.0 : largest_relative_change(matrices, conductors, options.masters),
-        result.bytes};
+    const LevelReport report = report_of(
+        m, result, seconds,
+        levels.size() < 2 ? -1.0 : largest_relative_change(matrices, conductors, options.masters));
     outcome.levels.push_back(report);
     if (options.finished) options.finished(report);
     if (levels.size() >= 3 && outcome.estimate.largest_relative_error <= options.accuracy) {
@@ -160,5 +187,6 @@ FineResult extract_fine(const FineStructure& structure, const FineOptions& optio
       return outcome;
     }
     previous = std::move(result);
+    has_previous = true;
   }
 }
