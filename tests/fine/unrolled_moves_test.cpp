@@ -1,0 +1,79 @@
+// The far field's unrolled moves of degree 4 against the loops they replace, and the bound on its
+// degrees.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "fine/far_field/taylor_terms.h"
+#include "sparse/lane_kernels.h"
+
+namespace {
+
+typedef double V __attribute__((vector_size(kNarrowLanes * sizeof(double)), __may_alias__));
+#include "fine/far_field/expansion_moves.inc"
+#include "fine/far_field/unrolled_degree4.inc"
+
+typedef std::vector<Lanes<kNarrowLanes>> Groups;
+
+Groups random_groups(std::mt19937& random, int32_t count) {
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  Groups groups(count);
+  for (auto& group : groups) {
+    for (double& value : group.lane) value = uniform(random);
+  }
+  return groups;
+}
+
+std::vector<double> random_values(std::mt19937& random, int32_t count) {
+  std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+  std::vector<double> v(count);
+  for (double& value : v) value = uniform(random);
+  return v;
+}
+
+V* vec(Groups& g) { return reinterpret_cast<V*>(g.data()); }
+const V* vec(const Groups& g) { return reinterpret_cast<const V*>(g.data()); }
+
+bool same_bits(const Groups& a, const Groups& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+}
+
+}  // namespace
+
+TEST(FarField, TheUnrolledMovesOfDegreeFourAreTheLoopsToTheBit) {
+  const TaylorTerms terms(kHighestDegree);
+  const int32_t used = terms_up_to(4);
+  std::mt19937 random(4);
+  for (int trial = 0; trial < 20; ++trial) {
+    const std::vector<double> d = random_values(random, used), f0 = random_values(random, used),
+                              f1 = random_values(random, used);
+    const Groups m0 = random_groups(random, used), m1 = random_groups(random, used),
+                 start = random_groups(random, used);
+    Groups loop = start, unrolled = start;
+    move_across(terms, 4, d.data(), terms.parity.data(), vec(m0), vec(loop));
+    move_across_degree4(d.data(), vec(m0), vec(unrolled));
+    EXPECT_TRUE(same_bits(loop, unrolled)) << "across, trial " << trial;
+    std::vector<double> mirrored(used);  // the pair from its other node: (-1)^degree d
+    for (int32_t t = 0; t < used; ++t) mirrored[t] = terms.parity[t] * d[t];
+    loop = unrolled = start;
+    move_across(terms, 4, mirrored.data(), terms.parity.data(), vec(m0), vec(loop));
+    move_across_degree4_mirrored(d.data(), vec(m0), vec(unrolled));
+    EXPECT_TRUE(same_bits(loop, unrolled)) << "mirrored, trial " << trial;
+    move_moments_up(terms, used, f0.data(), vec(m0), f1.data(), vec(m1), vec(loop));
+    move_moments_up_degree4(f0.data(), vec(m0), f1.data(), vec(m1), vec(unrolled));
+    EXPECT_TRUE(same_bits(loop, unrolled)) << "up, trial " << trial;
+    loop = unrolled = start;
+    move_local_down(terms, used, f0.data(), vec(m0), vec(loop));
+    move_local_down_degree4(f0.data(), vec(m0), vec(unrolled));
+    EXPECT_TRUE(same_bits(loop, unrolled)) << "down, trial " << trial;
+  }
+}
+
+// The stack buffers of the far field are sized for kHighestDegree: a higher degree ends the
+// program where the terms are made, before any buffer is used.
+TEST(FarFieldDeathTest, ADegreeAboveTheHighestEndsTheProgram) {
+  EXPECT_EQ(kMostTerms, TaylorTerms(kHighestDegree).count);
+  EXPECT_DEATH(TaylorTerms(kHighestDegree + 1), "degree 13 asked for, 12 at the most");
+}
