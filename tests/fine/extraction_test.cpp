@@ -226,3 +226,30 @@ TEST(FineExtraction, NeitherTheThreadsNorTheInstructionSetChangeABit) {
     EXPECT_EQ(one.estimate.value, other.estimate.value) << instruction_set_name(set);
   }
 }
+
+TEST(FineExtraction, ASolveThatGivesUpAfterThreeLevelsLeavesTheirEstimateAndBeforeThemNone) {
+  // One product a solve from a level on: the solves of that level give up. Three levels before
+  // it keep their honest estimate of the converged values of docs/accuracy.md; fewer, none.
+  const FineStructure bus = structure_from(example("bus2x2.txt"));
+  const double references[] = {248.256, -85.177, -48.629, -48.629};
+  for (int32_t failing : {2, 4}) {
+    FineOptions options;
+    options.accuracy = 0.0005;
+    options.instruction_set = best_instruction_set();
+    options.adjust = [failing](int32_t m, LevelSettings& settings) {
+      if (m >= failing) settings.step_limit = 1;
+    };
+    const FineResult result = extract_fine(bus, options);
+    EXPECT_EQ(failing, result.failed_level);
+    if (failing == 2) {
+      EXPECT_EQ(FineEnd::solve_not_converged, result.end);
+      continue;
+    }
+    EXPECT_EQ(FineEnd::solve_stopped, result.end);
+    ASSERT_EQ(3u, result.levels.size());
+    EXPECT_GT(result.estimate.largest_relative_error, options.accuracy);
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_LE(std::fabs(result.estimate.value[k] - references[k]), result.estimate.error[k]) << k;
+    }
+  }
+}

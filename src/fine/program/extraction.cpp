@@ -150,12 +150,15 @@ FineResult extract_fine(const FineStructure& structure, const FineOptions& optio
   for (int32_t m = 1;; m = next_level(m)) {
     if (options.starting) options.starting(m);
     auto start = std::chrono::steady_clock::now();
-    LevelResult result = solve_level(faces.structure, feature, m, settings,
-                                     has_previous ? &previous : nullptr, &system);
+    LevelSettings own = settings;
+    if (options.adjust) options.adjust(m, own);
+    LevelResult result =
+        solve_level(faces.structure, feature, m, own, has_previous ? &previous : nullptr, &system);
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!result.converged) {
-      outcome.end = FineEnd::solve_not_converged;
+      // Hours of levels that gave an estimate are not thrown away for the one that failed.
+      outcome.end = levels.size() >= 3 ? FineEnd::solve_stopped : FineEnd::solve_not_converged;
       outcome.failed_level = m;
       return outcome;
     }

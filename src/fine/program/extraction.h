@@ -24,10 +24,12 @@ struct LevelReport {
 
 /// How an extraction ended.
 enum class FineEnd : int32_t {
-  reached,             // the estimate met the accuracy asked for
-  out_of_memory,       // the next level would not fit in memory; the estimate is the best there is
-  no_estimate,         // the next level would not fit before three levels gave an estimate
-  solve_not_converged  // a solve of the last level did not converge
+  reached,              // the estimate met the accuracy asked for
+  out_of_memory,        // the next level would not fit in memory; the estimate is the best there is
+  no_estimate,          // the next level would not fit before three levels gave an estimate
+  solve_not_converged,  // a solve did not converge before three levels gave an estimate
+  solve_stopped         // a solve of the next level did not converge; the estimate of the
+                        // levels before is the best there is
 };
 
 /// The outcome of an extraction.
@@ -51,12 +53,15 @@ struct FineOptions {
   int64_t shared_products_from = 2000000;            // as LevelSettings's
   std::function<void(int32_t level)> starting;       // optional: a level begins
   std::function<void(const LevelReport&)> finished;  // optional: a level is done
+  /// Optional: changes a level's settings before it is solved (a test makes its solves give up).
+  std::function<void(int32_t level, LevelSettings& settings)> adjust;
 };
 
 /// Solves the structure on finer and finer levels until the estimated error of every entry of
 /// at least 1 % of its row's diagonal is within the accuracy, or the next level would not fit
-/// in memory, or a solve does not converge. The rows are those of options.masters, or of every
-/// conductor; the structure's planar layers and dielectric pieces are its medium.
+/// in memory, or a solve does not converge (after three levels, their estimate is kept). The rows
+/// are those of options.masters, or of every conductor; the structure's planar layers and
+/// dielectric pieces are its medium.
 FineResult extract_fine(const FineStructure& structure, const FineOptions& options);
 
 /// The settings of a level for an accuracy: the far field and the solves are kept well below

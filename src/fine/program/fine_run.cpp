@@ -204,6 +204,11 @@ int run_fine(const std::vector<std::string>& command_line, const FineProcess& pr
     std::cerr << "vornax-fine: the next level would not fit in memory; the accuracy asked for ("
               << arguments.accuracy << " %) is not reached.\n";
   }
+  if (result.end == FineEnd::solve_stopped) {
+    std::cerr << "vornax-fine: a solve of level " << result.failed_level
+              << " did not converge; the accuracy asked for (" << arguments.accuracy
+              << " %) is not reached.\n";
+  }
   if (!options.masters.empty() || format == StructureFormat::kCap3d) print_rows(structure, result);
   std::printf("Estimated error: %s\n",
               percent_text(result.estimate.largest_relative_error).c_str());

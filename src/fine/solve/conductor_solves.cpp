@@ -135,8 +135,8 @@ ConductorSolves solve_from_queue(const LevelMesh& mesh, const ClusterTree& tree,
   parallel_for(workers, settings.threads, [&](int64_t, int32_t thread) {
     work[thread].reset(new LaneWork(Q.far, M, n));
     solve_queued_conductors(mesh, tree, Q, M, conductors, settings.stationary_tolerance,
-                            10 * n + 1000, next, solves.solution, outcome, products.finished.data(),
-                            *work[thread]);
+                            solve_step_limit(settings, n), next, solves.solution, outcome,
+                            products.finished.data(), *work[thread]);
     if (&P.far != &Q.far) work[thread].reset(new LaneWork(P.far, M, n));
     for (;;) {
       bool all_finished = false;
@@ -204,7 +204,7 @@ ConductorSolves solve_conductors(const LevelMesh& mesh, const ClusterTree& tree,
     const int32_t lanes = std::min(kNarrowLanes, conductors - first);
     fill_group(mesh, tree, solves.solution, conductors, first, own);
     outcomes[g] = solve_lanes(Q, P, M, own.b.get(), own.x.get(), own.y.get(),
-                              settings.stationary_tolerance, 10 * n + 1000, own);
+                              settings.stationary_tolerance, solve_step_limit(settings, n), own);
     outcomes[g].resize(lanes);
     for (int32_t i = 0; i < n; ++i) {
       const size_t at = static_cast<size_t>(tree.panel[i]) * conductors + first;

@@ -130,7 +130,7 @@ MasterSolves solve_symmetric_masters(const LevelMesh& mesh, const ClusterTree& t
     for (int32_t i = 0; i < n; ++i) own.b[i] = b[i];
     bool lane_converged[kNarrowLanes] = {};
     add_outcomes(solve_lanes(Q, P, M, own.b.get(), x.get(), own.y.get(),
-                             std::max(tolerance, reduction), 10 * n + 1000, own),
+                             std::max(tolerance, reduction), solve_step_limit(settings, n), own),
                  used, iterations[g], lane_converged);
     double b_norm[kNarrowLanes];
     norms(b.get(), n, b_norm);
@@ -153,9 +153,9 @@ MasterSolves solve_symmetric_masters(const LevelMesh& mesh, const ClusterTree& t
       if (relative == INFINITY) break;
       relative = std::max(relative, reduction);
       for (int32_t i = 0; i < n; ++i) d[i] = L{};
-      add_outcomes(
-          solve_lanes(Q, P, M, own.b.get(), d.get(), own.y.get(), relative, 10 * n + 1000, own),
-          used, iterations[g], lane_converged);
+      add_outcomes(solve_lanes(Q, P, M, own.b.get(), d.get(), own.y.get(), relative,
+                               solve_step_limit(settings, n), own),
+                   used, iterations[g], lane_converged);
       for (int32_t i = 0; i < n; ++i)
         for (int32_t w = 0; w < kNarrowLanes; ++w) x[i].lane[w] += d[i].lane[w];
       apply_operator(P, x.get(), own.y.get(), own.far, sharing);
@@ -209,9 +209,9 @@ MasterSolves solve_general_masters(const LevelMesh& mesh, const ClusterTree& tre
     bool lane_converged[kNarrowLanes] = {};
     RecycledSpace& recycle = *spaces[thread];
     recycle.size = 0;  // kept from this group's first solve, for its corrections
-    add_outcomes(
-        gmres_lanes(A, iteration_degree, M, b.get(), x.get(), loose, 10 * n + 1000, own, &recycle),
-        used, iterations[g], lane_converged);
+    add_outcomes(gmres_lanes(A, iteration_degree, M, b.get(), x.get(), loose,
+                             solve_step_limit(settings, n), own, &recycle),
+                 used, iterations[g], lane_converged);
     const int32_t corrections = reduction > 0.0 ? kLooseCorrections : kCorrections;
     for (int32_t step = 0; step <= corrections && (iteration_degree < highest || reduction > 0.0);
          ++step) {
@@ -231,8 +231,8 @@ MasterSolves solve_general_masters(const LevelMesh& mesh, const ClusterTree& tre
       for (int32_t w = 0; w < kNarrowLanes; ++w)
         loose[w] = std::max(bound[w], correction * r_norm[w]);
       for (int32_t i = 0; i < n; ++i) d[i] = L{};
-      add_outcomes(gmres_lanes(A, iteration_degree, M, r.get(), d.get(), loose, 10 * n + 1000, own,
-                               &recycle),
+      add_outcomes(gmres_lanes(A, iteration_degree, M, r.get(), d.get(), loose,
+                               solve_step_limit(settings, n), own, &recycle),
                    used, iterations[g], lane_converged);
       for (int32_t i = 0; i < n; ++i)
         for (int32_t w = 0; w < kNarrowLanes; ++w) x[i].lane[w] += d[i].lane[w];

@@ -53,12 +53,19 @@ struct LevelSettings {
                                        // moved it by 1.9e-6, too near the floor).
                                        // The same structure in another unit stops at the same
                                        // step, since both compare the same ratio of norms.
+  int32_t step_limit = 0;              // products a solve may take at the most, its
+                                       // corrections' each; 0: ten an unknown and a thousand
   int32_t threads = 1;                 // threads of the assembly and the solves
   int64_t shared_products_from = 2000000;  // near entries from which too few lane groups for
                                            // the threads make their products together
   InstructionSet instruction_set = InstructionSet::sse2;  // path of the solve kernels
   SolveShare share;                                       // this process's part of the solves
 };
+
+/// The products a solve of n unknowns may take under `settings` before it gives up.
+inline int32_t solve_step_limit(const LevelSettings& settings, int32_t n) {
+  return settings.step_limit > 0 ? settings.step_limit : 10 * n + 1000;
+}
 
 /// What a level solves for beyond its panels: the medium of its faces and the rows it computes.
 struct LevelSystem {
