@@ -13,7 +13,8 @@
 
 namespace {
 
-typedef double V __attribute__((vector_size(kNarrowLanes * sizeof(double)), __may_alias__));
+#include "fine/far_field/lane_registers.inc"
+typedef RegisterLanes<kNarrowLanes> V;
 #include "fine/far_field/expansion_moves.inc"
 #include "fine/far_field/unrolled_degree4.inc"
 
