@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/instruction_set.h"
+#include "fine/solve/incomplete_factor.h"
 #include "fine/solve/near_kernels.h"
 
 namespace {
@@ -71,4 +72,63 @@ TEST(SingleNear, ItsProductIsThatOfTheRoundedCoefficientsOnEveryPath) {
   std::vector<Lanes<kNarrowLanes>> exact(7);
   near_kernels(InstructionSet::sse2).near_multiply(near, x.data(), exact.data());
   for (int32_t i = 0; i < 7; ++i) EXPECT_NEAR(exact[i].lane[0], first[i].lane[0], 1e-7);
+}
+
+// The double near product and the factor's solve, every lane of a group against plain sums, and
+// every path to the same bits: a group is split into register-width pieces on the narrower
+// paths, and a piece misplaced moves lanes the others do not.
+TEST(NearKernels, TheProductAndTheFactorsSolveArePlainSumsInEveryLaneOnEveryPath) {
+  const NearField near = seven_panels();
+  // U: the upper triangle of the same pattern, its own values; z = (UᵀU)⁻¹ r by dense sums.
+  IncompleteFactor U;
+  U.n = near.n;
+  U.row_start = near.row_start;
+  U.col.assign(near.col.begin(), near.col.end());
+  for (int32_t i = 0; i < U.n; ++i) U.diagonal.push_back(2.0 + 0.3 * i);
+  for (size_t e = 0; e < near.value.size(); ++e) U.value.push_back(0.1 * std::cos(1.0 + e));
+  std::vector<std::vector<double>> a(7, std::vector<double>(7, 0.0)), u = a;
+  for (int32_t i = 0; i < 7; ++i) {
+    a[i][i] = near.diagonal[i];
+    u[i][i] = U.diagonal[i];
+    for (int64_t e = near.row_start[i]; e < near.row_start[i + 1]; ++e) {
+      a[i][near.col[e]] = a[near.col[e]][i] = near.value[e];
+      u[i][U.col[e]] = U.value[e];
+    }
+  }
+  std::vector<Lanes<kNarrowLanes>> x(7), y(7), z(7), first_y, first_z;
+  for (int32_t i = 0; i < 7; ++i)
+    for (int32_t w = 0; w < kNarrowLanes; ++w) x[i].lane[w] = std::sin(2.0 + 3.0 * i + w);
+  for (InstructionSet set : {InstructionSet::sse2, InstructionSet::avx2, InstructionSet::avx512}) {
+    if (!processor_has(set)) continue;
+    near_kernels(set).near_multiply(near, x.data(), y.data());
+    near_kernels(set).factor_solve(U, x.data(), z.data());
+    for (int32_t w = 0; w < kNarrowLanes; ++w) {
+      for (int32_t i = 0; i < 7; ++i) {
+        double expected = 0.0;
+        for (int32_t j = 0; j < 7; ++j) expected += a[i][j] * x[j].lane[w];
+        EXPECT_NEAR(expected, y[i].lane[w], 1e-14) << i << " " << w;
+      }
+      // Uᵀ U z must give back x.
+      double v[7], back[7];
+      for (int32_t i = 0; i < 7; ++i) {
+        v[i] = 0.0;
+        for (int32_t j = i; j < 7; ++j) v[i] += u[i][j] * z[j].lane[w];
+      }
+      for (int32_t i = 0; i < 7; ++i) {
+        back[i] = 0.0;
+        for (int32_t j = 0; j <= i; ++j) back[i] += u[j][i] * v[j];
+        EXPECT_NEAR(x[i].lane[w], back[i], 1e-14) << i << " " << w;
+      }
+    }
+    if (first_y.empty()) {
+      first_y = y;
+      first_z = z;
+    }
+    for (int32_t i = 0; i < 7; ++i) {
+      for (int32_t w = 0; w < kNarrowLanes; ++w) {
+        EXPECT_EQ(first_y[i].lane[w], y[i].lane[w]) << instruction_set_name(set);
+        EXPECT_EQ(first_z[i].lane[w], z[i].lane[w]) << instruction_set_name(set);
+      }
+    }
+  }
 }
